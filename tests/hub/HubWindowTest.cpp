@@ -1,0 +1,274 @@
+// The Home window's widgets on the offscreen platform: every section builds
+// from its model, clicks and typing reach the model and the store, and the
+// window keeps its state when it is closed and opened again.
+#include <QApplication>
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QMimeData>
+#include <QPushButton>
+#include <QTableWidget>
+#include <QTest>
+#include <QTimer>
+#include <QUrl>
+
+#include "hub/FileDropView.h"
+#include "hub/HubStyle.h"
+#include "hub/HubWindow.h"
+#include "hub/model/HubTestSupport.h"
+
+QT_BEGIN_NAMESPACE
+// Readable failures for texts.
+inline void PrintTo(const QString& text, std::ostream* out) { *out << '"' << text.toStdString() << '"'; }
+QT_END_NAMESPACE
+
+namespace tavlo::testing {
+namespace {
+
+void ensureOffscreenApplication() {
+    static int argc = 1;
+    static char name[] = "tests_hub";
+    static char* argv[] = {name, nullptr};
+    if (QApplication::instance()) return;
+    ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    new QApplication(argc, argv);
+}
+
+template <class Widget> Widget* find(QWidget* root, const char* name) {
+    return root->findChild<Widget*>(QString::fromLatin1(name));
+}
+
+QPushButton* buttonTitled(QWidget* root, const QString& title) {
+    for (auto* button : root->findChildren<QPushButton*>())
+        if (button->text() == title && button->isVisibleTo(root)) return button;
+    return nullptr;
+}
+
+// Answers the next modal message box with the button of that title.
+void answerNextQuestion(const QString& title) {
+    QTimer::singleShot(0, [title] {
+        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        ASSERT_TRUE(box);
+        for (QAbstractButton* button : box->buttons())
+            if (button->text() == title) return button->click();
+        FAIL() << "no button " << title.toStdString();
+    });
+}
+
+class HubWindowTest : public HubModelTest {
+protected:
+    void SetUp() override {
+        ensureOffscreenApplication();
+        hub.reset();
+        auto model = std::make_unique<HubViewModel>(store, feedback, environment, HubLocale{"en_US", "UTC"});
+        model->setHost(appHost);
+        window = std::make_unique<hub::HubWindow>(std::move(model), nullptr);
+        window->showHub();
+    }
+    void TearDown() override {
+        window.reset();
+        QApplication::processEvents();
+    }
+    QWidget* content() { return window->contentView(); }
+    void click(QPushButton* button) {
+        ASSERT_TRUE(button);
+        ASSERT_TRUE(button->isEnabled()) << button->text().toStdString();
+        QTest::mouseClick(button, Qt::LeftButton);
+        QApplication::processEvents();
+    }
+
+    std::unique_ptr<hub::HubWindow> window;
+};
+
+TEST_F(HubWindowTest, EverySectionBuildsItsPanelAndTheSidebarLightsOnlyItsOwnButton) {
+    struct Case {
+        HubSection section;
+        const char* title;  // absent for Home
+        int panelHeight;
+        std::optional<int> litTag;
+    };
+    const Case cases[] = {
+        {HubSection::home, nullptr, int(HomeViewModel::basePanelHeight), 0},
+        {HubSection::history, "History", 430, 1},
+        {HubSection::dictionary, "Dictionary", 390, 2},
+        {HubSection::transcribe, "Transcribe", 462, 3},
+        {HubSection::snippets, "Snippets", 356, std::nullopt},
+        {HubSection::shortcuts, "Shortcuts", 356, std::nullopt},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(sectionTitle(c.section)));
+        window->model().render(c.section);
+        QApplication::processEvents();
+        auto* panel = find<QFrame>(content(), "signalPanel");
+        ASSERT_TRUE(panel);
+        EXPECT_EQ(panel->height(), c.panelHeight);
+        bool titled = false;
+        for (auto* label : content()->findChildren<QLabel*>())
+            titled = titled || (c.title && label->text() == QString::fromLatin1(c.title));
+        EXPECT_EQ(titled, c.title != nullptr);
+        for (int tag = 0; tag < 4; ++tag)
+            EXPECT_EQ(window->sectionButton(tag)->styleSheet().contains("background: rgba"), c.litTag == tag)
+                << "tag " << tag;
+    }
+    // The sidebar's buttons switch sections.
+    click(window->sectionButton(3));
+    EXPECT_EQ(window->model().selectedSection(), HubSection::transcribe);
+}
+
+TEST_F(HubWindowTest, HomeEditsTheDraftAndStoresItOnlyWhenSaved) {
+    auto* save = find<QPushButton>(content(), "saveButton");
+    ASSERT_TRUE(save);
+    EXPECT_FALSE(save->isEnabled());
+    EXPECT_EQ(save->text(), "Saved");
+    const bool stored = store.cleanupEnabled();
+
+    click(find<QPushButton>(content(), "cleanupButton"));
+    EXPECT_EQ(store.cleanupEnabled(), stored);
+    save = find<QPushButton>(content(), "saveButton");
+    EXPECT_EQ(save->text(), "Save changes");
+    EXPECT_EQ(find<QLabel>(content(), "statusBadge")->text(), "Unsaved");
+    click(save);
+    EXPECT_EQ(store.cleanupEnabled(), !stored);
+    EXPECT_EQ(find<QPushButton>(content(), "saveButton")->text(), "Saved");
+    EXPECT_NE(std::find(appHost->calls.begin(), appHost->calls.end(), "reloadHotKeys"), appHost->calls.end());
+
+    // Choosing an engine from the pop-up reaches the draft; Revert drops it.
+    auto* engine = find<QComboBox>(content(), "enginePopup");
+    ASSERT_TRUE(engine);
+    const int other = (engine->currentIndex() + 1) % engine->count();
+    emit engine->activated(other);
+    QApplication::processEvents();
+    EXPECT_EQ(find<QComboBox>(content(), "enginePopup")->currentIndex(), other);
+    click(find<QPushButton>(content(), "revertButton"));
+    EXPECT_FALSE(window->model().home().hasUnsavedChanges());
+}
+
+TEST_F(HubWindowTest, RecordingATriggerShowsCancelAndSaveAndEscapeEndsIt) {
+    click(buttonTitled(content(), "Record"));
+    EXPECT_EQ(appHost->calls.back(), "captureActive(true)");
+    EXPECT_TRUE(buttonTitled(content(), "Cancel"));
+    auto* save = buttonTitled(content(), "Save");
+    ASSERT_TRUE(save);
+    EXPECT_FALSE(save->isEnabled());
+
+    // Escape typed in the window ends the capture and never reaches a field.
+    QTest::keyClick(window.get(), Qt::Key_Escape);
+    QApplication::processEvents();
+    EXPECT_EQ(appHost->calls.back(), "captureActive(false)");
+    EXPECT_FALSE(window->model().capture().isActive());
+    EXPECT_FALSE(buttonTitled(content(), "Cancel"));
+}
+
+TEST_F(HubWindowTest, HistorySearchesAsTheUserTypesAndClearsWithTheList) {
+    const Date now = dateFromReferenceSeconds(800000000);
+    store.setRecent({{now, "Mail", "Send the report today"}, {now, "Editor", "fix the build"}});
+    click(window->sectionButton(1));
+    auto* table = find<QTableWidget>(content(), "historyTable");
+    ASSERT_TRUE(table);
+    EXPECT_EQ(table->rowCount(), 2);
+    EXPECT_EQ(table->item(0, 1)->text(), "Send the report today");
+    auto* detail = find<hub::HubTextView>(content(), "historyDetail");
+    EXPECT_TRUE(detail->toPlainText().endsWith("Mail\n\nSend the report today"));
+
+    QTest::keyClicks(find<QLineEdit>(content(), "historySearch"), "EDIT");
+    QApplication::processEvents();
+    EXPECT_EQ(table->rowCount(), 1);
+    EXPECT_EQ(table->item(0, 1)->text(), "fix the build");
+
+    click(buttonTitled(content(), "Clear history"));
+    EXPECT_TRUE(store.recent().empty());
+    EXPECT_EQ(find<QLineEdit>(content(), "historySearch")->text(), "");
+    EXPECT_EQ(find<hub::HubTextView>(content(), "historyDetail")->toPlainText(), "No dictations yet.");
+}
+
+TEST_F(HubWindowTest, DictionaryAndSnippetsWriteTheStoreAtOnce) {
+    click(window->sectionButton(2));
+    auto* field = find<QLineEdit>(content(), "dictionaryField");
+    ASSERT_TRUE(field);
+    QTest::keyClicks(field, "  Kubernetes  ");
+    QTest::keyClick(field, Qt::Key_Return);
+    QApplication::processEvents();
+    EXPECT_EQ(store.dictionaryWords(), std::vector<std::string>{"Kubernetes"});
+    EXPECT_EQ(field->text(), "");
+    EXPECT_EQ(find<hub::HubTextView>(content(), "dictionaryText")->toPlainText(), "Kubernetes");
+
+    window->model().showSnippets();
+    QApplication::processEvents();
+    const auto before = store.snippets().size();
+    QTest::keyClicks(find<QLineEdit>(content(), "snippetPhrase"), "my address");
+    QTest::keyClicks(find<QLineEdit>(content(), "snippetExpansion"), "1 Main Street");
+    click(buttonTitled(content(), "Add"));
+    ASSERT_EQ(store.snippets().size(), before + 1);
+    EXPECT_EQ(store.snippets().back().phrase, "my address");
+    EXPECT_TRUE(find<hub::HubTextView>(content(), "snippetsText")
+                    ->toPlainText()
+                    .endsWith("\"my address\" -> 1 Main Street"));
+}
+
+TEST_F(HubWindowTest, ADroppedFileIsTranscribedAndItsResultShown) {
+    click(window->sectionButton(3));
+    auto* drop = find<hub::FileDropView>(content(), "fileDrop");
+    ASSERT_TRUE(drop);
+    QMimeData data;
+    data.setUrls({QUrl::fromLocalFile("/music/first.mp3"), QUrl::fromLocalFile("/music/second.mp3")});
+    QDragEnterEvent enter(QPoint(10, 10), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(drop, &enter);
+    EXPECT_TRUE(enter.isAccepted());
+    QDropEvent dropped(QPointF(10, 10), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(drop, &dropped);
+    ASSERT_EQ(appHost->transcriptions.size(), 1u);
+    EXPECT_EQ(appHost->calls.back(), "transcribe:/music/first.mp3");
+    EXPECT_EQ(find<QLabel>(content(), "transcribeStatus")->text(), "Transcribing first.mp3...");
+
+    // The result comes while another section is shown and brings Transcribe back.
+    click(window->sectionButton(1));
+    appHost->transcriptions.front()(FileTranscriptionResult::success(
+        {"/music/first.mp3", "/music/first-transcript.txt", "Hello from the file."}));
+    QApplication::processEvents();
+    EXPECT_EQ(window->model().selectedSection(), HubSection::transcribe);
+    EXPECT_EQ(find<QLabel>(content(), "transcribeStatus")->text(),
+              "Copied to clipboard and saved: first-transcript.txt");
+    EXPECT_EQ(find<hub::HubTextView>(content(), "fileTranscript")->toPlainText(), "Hello from the file.");
+
+    // Text without a file location is refused by the drop area.
+    QMimeData text;
+    text.setText("not a file");
+    QDragEnterEvent refused(QPoint(10, 10), Qt::CopyAction, &text, Qt::LeftButton, Qt::NoModifier);
+    refused.setAccepted(false);
+    QApplication::sendEvent(drop, &refused);
+    EXPECT_FALSE(refused.isAccepted());
+}
+
+TEST_F(HubWindowTest, ClosingAsksAboutUnsavedHomeChangesAndReopeningKeepsTheState) {
+    // Nothing changed: closes at once, and opens again where it was.
+    click(window->sectionButton(2));
+    EXPECT_TRUE(window->close());
+    EXPECT_FALSE(window->isVisible());
+    window->showHub();
+    EXPECT_TRUE(window->isVisible());
+    EXPECT_EQ(window->model().selectedSection(), HubSection::dictionary);
+
+    click(window->sectionButton(0));
+    click(find<QPushButton>(content(), "cleanupButton"));
+    const bool stored = store.cleanupEnabled();
+    answerNextQuestion("Cancel");
+    EXPECT_FALSE(window->close());
+    EXPECT_TRUE(window->isVisible());
+    EXPECT_TRUE(window->model().home().hasUnsavedChanges());
+
+    answerNextQuestion("Save");
+    EXPECT_TRUE(window->close());
+    EXPECT_EQ(store.cleanupEnabled(), !stored);
+
+    window->showHub();
+    click(find<QPushButton>(content(), "cleanupButton"));
+    answerNextQuestion("Discard");
+    EXPECT_TRUE(window->close());
+    EXPECT_EQ(store.cleanupEnabled(), !stored);
+    window->showHub();
+    EXPECT_FALSE(window->model().home().hasUnsavedChanges());
+}
+
+}  // namespace
+}  // namespace tavlo::testing
