@@ -1,0 +1,241 @@
+// The on-device recogniser with the installed US English model, fed with
+// espeak-ng's speech.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <cmath>
+#include <fstream>
+#include <thread>
+
+#include "platform/linux/audio/RecognitionTestSupport.h"
+#include "harness/TemporaryDirectory.h"
+#include "platform/linux/audio/PocketSphinxDecoder.h"
+#include "platform/linux/audio/PocketSphinxRecognizerService.h"
+#include "platform/linux/audio/PulseAudioCapture.h"
+
+namespace tavlo {
+namespace {
+
+using namespace std::chrono_literals;
+using Clock = std::chrono::steady_clock;
+using testing::RecognitionLog;
+
+RecognitionRequestSettings settingsWithWords(std::vector<std::string> words) {
+    RecognitionRequestSettings settings;
+    settings.contextualStrings = std::move(words);
+    return settings;
+}
+
+TEST(PocketSphinxRecognizerService, ServesEnglishLocalesOnly) {
+    PocketSphinxRecognizerService service;
+    for (const char* locale : {"en_US", "en-GB", "en", "EN_au", "en_US.UTF-8"})
+        EXPECT_NE(service.makeRecognizer(locale), nullptr) << locale;
+    for (const char* locale : {"de_DE", "fr", "", "eng", "es_US"})
+        EXPECT_EQ(service.makeRecognizer(locale), nullptr) << locale;
+    EXPECT_EQ(service.authorizationStatus(), SpeechAuthorizationStatus::authorized);
+}
+
+TEST(PocketSphinxRecognizerService, AMissingModelIsNotAvailable) {
+    PocketSphinxModel model = PocketSphinxModel::usEnglish();
+    model.acousticModel = "/nonexistent/acoustic-model";
+    PocketSphinxRecognizerService service(model);
+    auto recognizer = service.makeRecognizer("en_US");
+    ASSERT_NE(recognizer, nullptr);
+    EXPECT_FALSE(recognizer->isAvailable());
+}
+
+class PocketSphinxRecognition : public ::testing::Test {
+protected:
+    void SetUp() override {
+        if (!PocketSphinxModel::usEnglish().isInstalled()) GTEST_SKIP() << "the US English model is not installed";
+        if (testing::findProgram("espeak-ng").empty() || testing::findProgram("ffmpeg").empty())
+            GTEST_SKIP() << "espeak-ng and ffmpeg are needed";
+    }
+
+    // A model whose language model knows only a few of its dictionary's
+    // words, so that what the vocabulary hints add makes a difference that can
+    // be heard. Both are small, so that they load quickly.
+    PocketSphinxModel smallLanguageModel() {
+        const auto lmPath = scratch_ / "small.lm";
+        std::ofstream lm(lmPath);
+        lm << "\\data\\\nngram 1=6\n\n\\1-grams:\n-0.78 </s>\n-99 <s>\n-0.78 open\n-0.78 close\n-0.78 the\n"
+              "-0.78 door\n\n\\end\\\n";
+        const auto dictionaryPath = scratch_ / "small.dict";
+        std::ofstream dictionary(dictionaryPath);
+        std::ifstream full(PocketSphinxModel::usEnglish().dictionary);
+        const std::set<std::string> wanted = {"open", "close", "the", "door", "window"};
+        for (std::string line; std::getline(full, line);)
+            if (wanted.count(line.substr(0, line.find(' ')))) dictionary << line << "\n";
+        PocketSphinxModel model = PocketSphinxModel::usEnglish();
+        model.languageModel = lmPath;
+        model.dictionary = dictionaryPath;
+        return model;
+    }
+
+    PocketSphinxModel grammarModel() {
+        const auto path = scratch_ / "commands.gram";
+        std::ofstream grammar(path);
+        grammar << "#JSGF V1.0;\ngrammar commands;\n"
+                   "public <command> = (open | close) the (door | window) | turn (left | right);\n";
+        PocketSphinxModel model = PocketSphinxModel::usEnglish();
+        model.grammar = path;
+        return model;
+    }
+
+    // Feeds `text` as speech and ends the audio; returns the final result.
+    std::optional<RecognitionResult> recognise(SpeechRecognizer& recognizer, const std::string& text,
+                                               const std::vector<std::string>& words = {},
+                                               double leadingSilence = 0.0) {
+        auto request = recognizer.makeRequest(settingsWithWords(words));
+        RecognitionLog log;
+        auto task = recognizer.startTask(request, log.handler());
+        for (const AudioBuffer& buffer : testing::speechBuffers(text, scratch_.path(), leadingSilence))
+            request->append(buffer);
+        request->endAudio();
+        EXPECT_TRUE(log.waitForEnd());
+        EXPECT_TRUE(log.errors().empty());
+        return log.final();
+    }
+
+    testing::TemporaryDirectory scratch_;
+};
+
+TEST_F(PocketSphinxRecognition, AGrammarRecognisesItsExactWords) {
+    PocketSphinxRecognizerService service(grammarModel());
+    auto recognizer = service.makeRecognizer("en_US");
+    ASSERT_TRUE(recognizer->isAvailable());
+    // The second phrase reuses the decoder the first one loaded.
+    for (const auto& [spoken, silence] : {std::pair{"close the window", 0.0}, std::pair{"turn left", 1.0}}) {
+        const auto final = recognise(*recognizer, spoken, {}, silence);
+        ASSERT_TRUE(final.has_value()) << spoken;
+        EXPECT_TRUE(final->isFinal);
+        EXPECT_EQ(final->formattedText, spoken);
+        ASSERT_TRUE(final->firstSegmentTimestamp.has_value());
+        // Timestamps count from the start of this request's audio.
+        EXPECT_NEAR(*final->firstSegmentTimestamp, silence, 0.35) << spoken;
+    }
+}
+
+TEST_F(PocketSphinxRecognition, VocabularyHintsTeachTheLanguageModelWordsTheDictionaryCanPronounce) {
+    PocketSphinxDecoder decoder(smallLanguageModel());
+    EXPECT_FALSE(decoder.languageModelKnows("window"));
+    decoder.addVocabulary({"Window", "Zqxvbnmw", "door"});
+    EXPECT_EQ(decoder.addedWords(), std::set<std::string>{"window"});
+    EXPECT_TRUE(decoder.languageModelKnows("window"));
+    EXPECT_FALSE(decoder.languageModelKnows("zqxvbnmw"));
+
+    // Heard: without the hint the word cannot come out, with it it does.
+    PocketSphinxRecognizerService service(smallLanguageModel());
+    auto recognizer = service.makeRecognizer("en_US");
+    const auto without = recognise(*recognizer, "open the window");
+    ASSERT_TRUE(without.has_value());
+    EXPECT_EQ(without->formattedText.find("window"), std::string::npos) << without->formattedText;
+    const auto with = recognise(*recognizer, "open the window", {"WINDOW", "Zqxvbnmw"});
+    ASSERT_TRUE(with.has_value());
+    EXPECT_NE(with->formattedText.find("window"), std::string::npos) << with->formattedText;
+    // A decoder that learned a word is not handed to a dictation without it.
+    const auto afterwards = recognise(*recognizer, "open the window");
+    ASSERT_TRUE(afterwards.has_value());
+    EXPECT_EQ(afterwards->formattedText.find("window"), std::string::npos) << afterwards->formattedText;
+}
+
+TEST_F(PocketSphinxRecognition, CancelStopsDecodingPromptly) {
+    PocketSphinxRecognizerService service;
+    auto recognizer = service.makeRecognizer("en_US");
+    auto request = recognizer->makeRequest({});
+    RecognitionLog log;
+    auto task = recognizer->startTask(request, log.handler());
+    const auto speech = testing::speechBuffers(
+        "a long sentence that keeps the recogniser busy for quite a while so that cancelling it has something to "
+        "stop in the middle of its work",
+        scratch_.path());
+    for (int round = 0; round < 3; ++round)
+        for (const AudioBuffer& buffer : speech) request->append(buffer);
+    ASSERT_TRUE(log.waitForPartial(30s));  // the model has loaded and decoding runs
+    const auto cancelled = Clock::now();
+    task->cancel();
+    ASSERT_TRUE(log.waitForEnd(5s));
+    EXPECT_LT(Clock::now() - cancelled, 500ms);
+    EXPECT_FALSE(log.final().has_value());
+    EXPECT_EQ(log.errors().size(), 1u);
+}
+
+TEST_F(PocketSphinxRecognition, ATaskKeepsRunningWhenItsRecognizerIsReleased) {
+    PocketSphinxRecognizerService service(grammarModel());
+    auto recognizer = service.makeRecognizer("en_US");
+    auto request = recognizer->makeRequest({});
+    RecognitionLog log;
+    auto task = recognizer->startTask(request, log.handler());
+    recognizer.reset();
+    for (const AudioBuffer& buffer : testing::speechBuffers("open the door", scratch_.path())) request->append(buffer);
+    request->endAudio();
+    request->append(testing::speechBuffers("turn right", scratch_.path()).front());  // after the end: ignored
+    ASSERT_TRUE(log.waitForEnd());
+    ASSERT_TRUE(log.final().has_value());
+    EXPECT_EQ(log.final()->formattedText, "open the door");
+}
+
+// Live through the virtual microphone, as a dictation hears it.
+class PocketSphinxLiveSerially : public testing::SoundServerSuite {};
+
+TEST_F(PocketSphinxLiveSerially, PartialsFollowTheVoiceAndTheFinalComesAfterTheEndOfAudio) {
+    if (!PocketSphinxModel::usEnglish().isInstalled()) GTEST_SKIP() << "the US English model is not installed";
+    PocketSphinxRecognizerService service;
+    auto recognizer = service.makeRecognizer("en_US");
+    {
+        // The model is loaded first (slow in checked builds on a busy
+        // machine), as it is after a program's first dictation.
+        auto warmUp = recognizer->makeRequest({});
+        RecognitionLog warmUpLog;
+        auto warmUpTask = recognizer->startTask(warmUp, warmUpLog.handler());
+        warmUp->endAudio();
+        ASSERT_TRUE(warmUpLog.waitForEnd(60s));
+    }
+    auto request = recognizer->makeRequest({});
+    RecognitionLog log;
+    auto task = recognizer->startTask(request, log.handler());
+    PulseAudioCapture capture;
+    auto input = capture.makeInput();
+    ASSERT_EQ(input->inputFormat().channelCount, 1u);
+    // The onset in the request's own audio: the frames before the voice is heard.
+    std::atomic<std::size_t> framesBeforeVoice{0};
+    std::atomic<bool> voiceHeard{false};
+    input->installTap(1024, [&, request](const AudioBuffer& buffer) {
+        request->append(buffer);
+        if (voiceHeard) return;
+        for (std::uint32_t frame = 0; frame < buffer.frameCount; ++frame) {
+            if (std::fabs(buffer.samples[frame]) > 0.02f) {
+                framesBeforeVoice += frame;
+                voiceHeard = true;
+                return;
+            }
+        }
+        framesBeforeVoice += buffer.frameCount;
+    });
+    const double rate = input->inputFormat().sampleRate;
+    const auto speech = server().speechFile("the quick brown fox jumps over the lazy dog and runs away");
+    input->start();
+    std::this_thread::sleep_for(1200ms);
+    ASSERT_TRUE(server().startPlaying(speech));
+    ASSERT_TRUE(server().waitForPlayback());
+    const auto spoken = Clock::now();
+    std::this_thread::sleep_for(300ms);
+    input->stop();
+    input->removeTap();
+    request->endAudio();
+    ASSERT_TRUE(log.waitForEnd());
+
+    ASSERT_FALSE(log.partials().empty());
+    EXPECT_LT(*log.firstPartialAt(), spoken) << "no partial result while the speech played";
+    const auto final = log.final();
+    ASSERT_TRUE(final.has_value());
+    EXPECT_FALSE(final->formattedText.empty());
+    ASSERT_TRUE(final->firstSegmentTimestamp.has_value());
+    ASSERT_TRUE(voiceHeard);
+    const double onsetSeconds = static_cast<double>(framesBeforeVoice) / rate;
+    EXPECT_GT(onsetSeconds, 1.0);
+    EXPECT_NEAR(*final->firstSegmentTimestamp, onsetSeconds, 0.3) << final->formattedText;
+}
+
+}  // namespace
+}  // namespace tavlo
