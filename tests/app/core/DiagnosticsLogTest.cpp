@@ -101,6 +101,31 @@ TEST_F(DiagnosticsLogTest, LogPathThatIsAFolderIsReportedNotReplaced) {
     EXPECT_NE(systemLines[1].find("could not write diagnostics"), std::string::npos);
 }
 
+// Whatever produced the message, no entry carries the stored key or token, or
+// a Bearer credential, in the file or on the system log.
+TEST_F(DiagnosticsLogTest, StoredSecretsAndBearerCredentialsAreRedacted) {
+    const fs::path file = root / "Tavlo.log";
+    auto log = makeLog(file);
+    log.setSecrets([] { return std::vector<std::string>{"sk-live-0123456789", "svc-token-77"}; });
+    const std::pair<std::string, std::string> cases[] = {
+        {"present error=Incorrect API key provided: sk-live-0123456789.",
+         "present error=Incorrect API key provided: [redacted]."},
+        {"proxy said Authorization: Bearer eyJ0eXAi.eyJzdWIi.c2ln== and BEARER\tsvc-token-77",
+         "proxy said Authorization: Bearer [redacted] and BEARER\\t[redacted]"},
+        {"key=sk-live-0123456789sk-live-0123456789 token\nsvc-token-77", "key=[redacted][redacted] token\\n[redacted]"},
+        {"bearer-less text, a Bearer, an unbearable wait", "bearer-less text, a Bearer, an unbearable wait"},
+    };
+    std::string expected;
+    for (const auto& [message, written] : cases) {
+        log.logDiagnostic(message);
+        expected += "[2026-03-14T09:26:53Z] " + written + "\n";
+    }
+    EXPECT_EQ(read(file), expected);
+    ASSERT_EQ(systemLines.size(), std::size(cases));
+    EXPECT_EQ(systemLines[0], "Tavlo [2026-03-14T09:26:53Z] " + cases[0].second + "\n");
+    EXPECT_EQ(systemLines[1], "Tavlo [2026-03-14T09:26:53Z] " + cases[1].second + "\n");
+}
+
 // The log tells what was dictated where: whatever the umask, the folders made
 // for it and the file are the user's alone.
 TEST_F(DiagnosticsLogTest, FoldersAndFileArePrivateWhateverTheUmask) {
