@@ -1,9 +1,12 @@
 // The diagnostics trail on real files: created on the first line, appended
 // afterwards, and never a disturbance to the caller when the folder is unusable.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <vector>
 
 #include "app/core/DiagnosticsLog.h"
@@ -96,6 +99,93 @@ TEST_F(DiagnosticsLogTest, LogPathThatIsAFolderIsReportedNotReplaced) {
     EXPECT_TRUE(fs::exists(file / "keep"));
     ASSERT_EQ(systemLines.size(), 2u);
     EXPECT_NE(systemLines[1].find("could not write diagnostics"), std::string::npos);
+}
+
+// Whatever produced the message, no entry carries the stored key or token, or
+// a Bearer credential, in the file or on the system log.
+TEST_F(DiagnosticsLogTest, StoredSecretsAndBearerCredentialsAreRedacted) {
+    const fs::path file = root / "Tavlo.log";
+    auto log = makeLog(file);
+    log.setSecrets([] { return std::vector<std::string>{"sk-live-0123456789", "svc-token-77"}; });
+    const std::pair<std::string, std::string> cases[] = {
+        {"present error=Incorrect API key provided: sk-live-0123456789.",
+         "present error=Incorrect API key provided: [redacted]."},
+        {"proxy said Authorization: Bearer eyJ0eXAi.eyJzdWIi.c2ln== and BEARER\tsvc-token-77",
+         "proxy said Authorization: Bearer [redacted] and BEARER\\t[redacted]"},
+        {"key=sk-live-0123456789sk-live-0123456789 token\nsvc-token-77", "key=[redacted][redacted] token\\n[redacted]"},
+        {"bearer-less text, a Bearer, an unbearable wait", "bearer-less text, a Bearer, an unbearable wait"},
+    };
+    std::string expected;
+    for (const auto& [message, written] : cases) {
+        log.logDiagnostic(message);
+        expected += "[2026-03-14T09:26:53Z] " + written + "\n";
+    }
+    EXPECT_EQ(read(file), expected);
+    ASSERT_EQ(systemLines.size(), std::size(cases));
+    EXPECT_EQ(systemLines[0], "Tavlo [2026-03-14T09:26:53Z] " + cases[0].second + "\n");
+    EXPECT_EQ(systemLines[1], "Tavlo [2026-03-14T09:26:53Z] " + cases[1].second + "\n");
+}
+
+// The log tells what was dictated where: whatever the umask, the folders made
+// for it and the file are the user's alone.
+TEST_F(DiagnosticsLogTest, FoldersAndFileArePrivateWhateverTheUmask) {
+    const fs::path file = root / "state" / "tavlo" / "Tavlo.log";
+    const mode_t previous = ::umask(0);
+    makeLog(file).logDiagnostic("launch");
+    ::umask(previous);
+    auto mode = [](const fs::path& path) {
+        struct stat info {};
+        EXPECT_EQ(::lstat(path.c_str(), &info), 0) << path;
+        return info.st_mode & 07777;
+    };
+    EXPECT_EQ(mode(root / "state"), 0700u);
+    EXPECT_EQ(mode(root / "state" / "tavlo"), 0700u);
+    EXPECT_EQ(mode(file), 0600u);
+    EXPECT_EQ(read(file), "[2026-03-14T09:26:53Z] launch\n");
+}
+
+// Someone who can put a name in the log's place chooses nothing: a link (to a
+// file or to nowhere yet), a second name of another file, or a file of
+// another user is refused, said so, and left as it was.
+TEST_F(DiagnosticsLogTest, ALogPathThatIsALinkOrNotTheUsersOwnIsRefused) {
+    const fs::path file = root / "Tavlo.log";
+    const fs::path victim = root / "victim";
+    struct Case {
+        const char* name;
+        std::function<void()> plant;
+        const char* reason;
+    };
+    const Case cases[] = {
+        {"LinkToAFile", [&] { fs::create_symlink(victim, file); }, "is a symbolic link"},
+        {"LinkToNothingYet", [&] { fs::remove(victim); fs::create_symlink(victim, file); }, "is a symbolic link"},
+        {"HardLink", [&] { fs::create_hard_link(victim, file); }, "has other names"},
+        {"AnotherUsersFile",
+         [&] {
+             std::ofstream(file) << "theirs\n";
+             if (::chown(file.c_str(), 4242, 4242) != 0) GTEST_SKIP() << "files cannot be given away here";
+         },
+         "belongs to another user"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::remove(file);
+        std::ofstream(victim) << "precious\n";
+        systemLines.clear();
+        const mode_t previous = ::umask(0);
+        c.plant();
+        ::umask(previous);
+        if (::testing::Test::IsSkipped()) continue;
+        makeLog(file).logDiagnostic("present error=boom");
+        ASSERT_EQ(systemLines.size(), 2u);
+        EXPECT_EQ(systemLines[0], "Tavlo [2026-03-14T09:26:53Z] present error=boom\n");
+        EXPECT_EQ(systemLines[1].rfind("Tavlo could not write diagnostics: " + file.string() + ": ", 0), 0u)
+            << systemLines[1];
+        EXPECT_NE(systemLines[1].find(c.reason), std::string::npos) << systemLines[1];
+        // The dangling link's target must not have been created either.
+        if (std::string_view(c.name) == "LinkToNothingYet") EXPECT_FALSE(fs::exists(victim));
+        else EXPECT_EQ(read(victim), "precious\n");
+        EXPECT_EQ(read(file).find("boom"), std::string::npos);
+    }
 }
 
 TEST(Iso8601Timestamp, WholeSecondsInUtc) {
