@@ -127,10 +127,17 @@ bool SwayDesktop::start() {
     }
     launcherPid_ = spawn(withPrefix(asUser(), {launcherProgram, "--launch-immediately", "--a11y=1"}), environment,
                          folder_ / "launcher.log", nullptr);
-    const std::vector<std::string> enabled = {
-        findProgram("dbus-send"), "--session", "--print-reply", "--dest=org.a11y.Bus", "/org/a11y/bus",
-        "org.freedesktop.DBus.Properties.Get", "string:org.a11y.Status", "string:IsEnabled"};
-    if (launcherPid_ <= 0 || !waitUntil([&] { return run(enabled) == 0; }, "the accessibility bus")) {
+    // Asked only once the launcher owns its name: a call to the name before
+    // that makes the session bus start the system's own launcher, which
+    // may win the name and then says accessibility is off for the session.
+    const std::string dbusSend = findProgram("dbus-send");
+    const std::string enabled =
+        dbusSend + " --session --print-reply=literal --dest=org.freedesktop.DBus /org/freedesktop/DBus "
+                   "org.freedesktop.DBus.NameHasOwner string:org.a11y.Bus | grep -q true && " +
+        dbusSend + " --session --print-reply --dest=org.a11y.Bus /org/a11y/bus org.freedesktop.DBus.Properties.Get "
+                   "string:org.a11y.Status string:IsEnabled | grep -q 'boolean true'";
+    if (launcherPid_ <= 0 ||
+        !waitUntil([&] { return run({findProgram("sh"), "-c", enabled}) == 0; }, "the accessibility bus")) {
         error_ += ": " + readLog(folder_ / "launcher.log");
         return false;
     }
