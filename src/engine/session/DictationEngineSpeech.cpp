@@ -109,7 +109,9 @@ void DictationEngine::handlePreviewRecognition(std::uint64_t id,
 }
 
 void DictationEngine::ingestRecognitionResult(const RecognitionResult& result) {
-    lastPartialText = transcriptAccumulator.ingest(result.formattedText, result.firstSegmentTimestamp);
+    lastPartialText = result.coversWholeAudio
+                          ? transcriptAccumulator.replace(result.formattedText, result.firstSegmentTimestamp)
+                          : transcriptAccumulator.ingest(result.formattedText, result.firstSegmentTimestamp);
     postPartial(lastPartialText);
 }
 

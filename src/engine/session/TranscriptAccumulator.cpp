@@ -168,6 +168,13 @@ void TranscriptAccumulator::startSegment(std::string committed, const std::strin
     text_ = join(committedText_, activeText_);
 }
 
+std::string TranscriptAccumulator::replace(std::string_view wholeTranscript,
+                                           std::optional<double> firstSegmentTimestamp) {
+    const std::string candidate = normalizeWhitespace(wholeTranscript);
+    if (!candidate.empty()) startSegment({}, candidate, firstSegmentTimestamp);
+    return text_;
+}
+
 std::string TranscriptAccumulator::ingest(std::string_view hypothesis,
                                           std::optional<double> firstSegmentTimestamp) {
     const std::string candidate = normalizeWhitespace(hypothesis);

@@ -21,6 +21,10 @@ public:
     // its first segment in seconds, absent when it has no segments) and
     // returns the merged transcript, which is also kept as `text()`.
     std::string ingest(std::string_view hypothesis, std::optional<double> firstSegmentTimestamp);
+    // Feeds a hypothesis that holds the whole transcript so far: it replaces
+    // the merged text, however much it rewrites (an empty one changes
+    // nothing, as with `ingest`). Returns the transcript.
+    std::string replace(std::string_view wholeTranscript, std::optional<double> firstSegmentTimestamp);
 
     // The merged transcript returned by the last ingest.
     const std::string& text() const noexcept { return text_; }

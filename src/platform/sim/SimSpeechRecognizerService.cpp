@@ -29,6 +29,12 @@ void SimRecognition::sendResult(const std::string& text, std::optional<double> f
     send(RecognitionResult{text, firstSegmentTimestamp, isFinal}, std::nullopt);
 }
 
+void SimRecognition::sendWholeTranscript(const std::string& text, bool isFinal) {
+    RecognitionResult result{text, 0.0, isFinal};
+    result.coversWholeAudio = true;
+    send(result, std::nullopt);
+}
+
 void SimRecognition::sendError(const PlatformError& error) { send(std::nullopt, error); }
 
 void SimRecognition::send(const std::optional<RecognitionResult>& result,

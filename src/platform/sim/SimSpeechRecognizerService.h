@@ -47,6 +47,9 @@ public:
     void sendFinal(const std::string& text, std::optional<double> firstSegmentTimestamp = 0.0) {
         sendResult(text, firstSegmentTimestamp, true);
     }
+    // A result that holds everything heard so far, as the on-device
+    // recogniser gives them.
+    void sendWholeTranscript(const std::string& text, bool isFinal = false);
     void sendError(const PlatformError& error);
     void send(const std::optional<RecognitionResult>& result, const std::optional<PlatformError>& error);
 

@@ -48,6 +48,19 @@ TEST_F(LiveRecognition, FinalResultAfterStopCompletesOnce) {
     EXPECT_TRUE(input()->released());
 }
 
+TEST_F(LiveRecognition, ResultsHoldingTheWholeTextReplaceTheTranscriptAndTheFinalIsDeliveredAsGiven) {
+    engine->start(options(SpeechModel::appleOnDevice));
+    auto task = recognition();
+    ASSERT_TRUE(task);
+    for (const char* whole : {"oh", "low", "hello world", "hello world it is"}) task->sendWholeTranscript(whole);
+    run();
+    EXPECT_EQ(partials(), (std::vector<std::string>{"oh", "low", "hello world", "hello world it is"}));
+    engine->stopAndCommit();
+    task->sendWholeTranscript("hello world this is a test", true);
+    run();
+    EXPECT_EQ(completions, std::vector{success("hello world this is a test")});
+}
+
 TEST_F(LiveRecognition, DefaultLanguageIsTheUserLocale) {
     start(SpeechModel::appleOnDevice);
     EXPECT_EQ(recognition()->localeIdentifier(), "en_GB");

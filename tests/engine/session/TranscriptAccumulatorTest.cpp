@@ -134,6 +134,24 @@ TEST(TranscriptAccumulator, KnownHypothesisLeavesStateUntouched) {
     EXPECT_EQ(accumulator.activeFirstSegmentTimestamp(), 2.0);
 }
 
+// The on-device recogniser's running hypotheses for espeak-ng's "hello world
+// this is a dictation test": each holds the whole text so far and rewrites
+// even its first words, so each replaces the last instead of being merged in
+// as new speech ("oh low the alu oh wow …").
+TEST(TranscriptAccumulator, AWholeTranscriptReplacesWhateverCameBefore) {
+    TranscriptAccumulator accumulator;
+    accumulator.ingest("good morning", 0.0);
+    accumulator.ingest("how are you", 4.0);
+    for (const char* whole : {"oh", "low", "the alu", "oh wow", "hello world", "hello world it is",
+                              "oh we're old idiotic to shoot", "hello world it is a test"})
+        EXPECT_EQ(accumulator.replace(whole, 0.53), whole);
+    EXPECT_EQ(accumulator.replace("  ", 0.53), "hello world it is a test");
+    EXPECT_EQ(accumulator.replace(" hello  world\nit is a test ", 0.53), "hello world it is a test");
+    EXPECT_EQ(accumulator.committedText(), "");
+    // A merged hypothesis after it goes on from the whole text.
+    EXPECT_EQ(accumulator.ingest("next sentence", 9.0), "hello world it is a test next sentence");
+}
+
 TEST(TranscriptAccumulator, ResetStartsOver) {
     TranscriptAccumulator accumulator;
     accumulator.ingest("hello there", 0.0);

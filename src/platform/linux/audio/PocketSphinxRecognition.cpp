@@ -5,7 +5,6 @@
 #include "platform/linux/audio/LiveVoiceActivity.h"
 #include "platform/linux/audio/MonoResampler.h"
 #include "platform/linux/audio/SpeechGate.h"
-#include "platform/linux/audio/SteadyTranscript.h"
 
 namespace tavlo {
 namespace {
@@ -15,8 +14,13 @@ constexpr const char* errorDomain = "pocketsphinx";
 // audio (about every microphone buffer) keeps the text close to the voice.
 constexpr std::size_t samplesBetweenHypotheses = 320;
 
+// The decoder's hypothesis always holds the whole text since the start, and
+// it rewrites earlier words as it hears more (even the first: "oh", then
+// "low", then "hello"); merging such rewrites as new speech would repeat them.
 RecognitionResult resultOf(const SpeechHypothesis& hypothesis, bool isFinal) {
-    return {hypothesis.text, hypothesis.firstWordStart, isFinal};
+    RecognitionResult result{hypothesis.text, hypothesis.firstWordStart, isFinal};
+    result.coversWholeAudio = true;
+    return result;
 }
 
 // The decoder's side of the speech gate.
@@ -116,7 +120,6 @@ void runPocketSphinxRecognition(PocketSphinxDecoderPool& pool, PocketSphinxReque
     std::vector<std::int16_t> unjudged;
     std::size_t samplesSinceHypothesis = 0;
     std::string reportedText;
-    SteadyTranscript steady;
     const bool reportsPartials = request.settings().shouldReportPartialResults;
 
     while (!cancelled && request.take(buffers, cancelled)) {
@@ -136,14 +139,7 @@ void runPocketSphinxRecognition(PocketSphinxDecoderPool& pool, PocketSphinxReque
             if (gated.endedSpeech) samplesSinceHypothesis = samplesBetweenHypotheses;
             if (!reportsPartials || samplesSinceHypothesis < samplesBetweenHypotheses) continue;
             samplesSinceHypothesis = 0;
-            SpeechHypothesis hypothesis = utterances.hypothesis();
-            if (gated.endedSpeech) {
-                hypothesis.text = steady.settle(hypothesis.text);
-            } else {
-                auto shown = steady.partial(hypothesis.text);
-                if (!shown) continue;
-                hypothesis.text = std::move(*shown);
-            }
+            const SpeechHypothesis hypothesis = utterances.hypothesis();
             if (hypothesis.text.empty() || hypothesis.text == reportedText) continue;
             reportedText = hypothesis.text;
             handler(resultOf(hypothesis, false), std::nullopt);
@@ -162,8 +158,7 @@ void runPocketSphinxRecognition(PocketSphinxDecoderPool& pool, PocketSphinxReque
     resampler.flush(samples);
     passThroughGate(samples, unjudged, activity, gate, gated);
     gate.finalRest(unjudged.data(), unjudged.size(), gated);
-    SpeechHypothesis final = utterances.finish();
-    final.text = steady.settle(final.text);
+    const SpeechHypothesis final = utterances.finish();
     pool.release(std::move(decoder));
     handler(resultOf(final, true), std::nullopt);
 }

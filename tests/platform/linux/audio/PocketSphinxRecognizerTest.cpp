@@ -5,6 +5,8 @@
 #include <atomic>
 #include <cmath>
 #include <fstream>
+#include <iterator>
+#include <sstream>
 #include <thread>
 
 #include "platform/linux/audio/RecognitionTestSupport.h"
@@ -291,6 +293,33 @@ TEST_F(PocketSphinxRecognition, ALongDictationIsDecodedInUtterancesCutAtPausesAn
     const auto partials = log.partials();
     ASSERT_FALSE(partials.empty());
     EXPECT_EQ(partials.back().formattedText.rfind("close the window turn left", 0), 0u) << partials.back().formattedText;
+}
+
+TEST_F(PocketSphinxRecognition, PartialTextsFollowALongSentenceToItsEnd) {
+    // The decoder changes its mind about words it has already given many
+    // times in a sentence this long; the text shown must keep up with the
+    // voice all the same, and every result stands for the whole text.
+    PocketSphinxRecognizerService service;
+    auto recognizer = service.makeRecognizer("en_US");
+    std::vector<RecognitionResult> partials;
+    const auto final = recogniseBuffers(
+        *recognizer,
+        testing::speechBuffers("this is a longer stretch of speech so that the recogniser has real work to do while "
+                               "the microphone listens, sentence after sentence, for several seconds",
+                               scratch_.path(), 0.5),
+        {}, &partials);
+    ASSERT_TRUE(final.has_value());
+    EXPECT_TRUE(final->coversWholeAudio);
+    const auto wordCount = [](const std::string& text) {
+        std::istringstream words(text);
+        return static_cast<std::size_t>(std::distance(std::istream_iterator<std::string>(words), {}));
+    };
+    const std::size_t finalWords = wordCount(final->formattedText);
+    ASSERT_GE(finalWords, 10u) << final->formattedText;
+    ASSERT_GE(partials.size(), finalWords / 3) << final->formattedText;
+    for (const RecognitionResult& partial : partials) EXPECT_TRUE(partial.coversWholeAudio) << partial.formattedText;
+    EXPECT_GE(wordCount(partials.back().formattedText) * 4, finalWords * 3)
+        << partials.back().formattedText << " | " << final->formattedText;
 }
 
 // Live through the virtual microphone, as a dictation hears it.
