@@ -329,7 +329,16 @@ struct ShownState {
 TEST_F(BubbleFocusSerially, EachStateOverAWindowWithAndWithoutACompositor) {
     const char* folderForShots = std::getenv("TAVLO_BUBBLE_SCREENSHOTS");
     const QRect around(540, 360, 86, 86);
-    const QImage before = screenArea(around);
+    // What lies below the bubble, once the field's window has finished
+    // painting there: two looks in a row agree.
+    QImage before = screenArea(around);
+    ASSERT_TRUE(runLoopUntil([&] {
+        settle(50);
+        QImage again = screenArea(around);
+        const bool steady = again == before;
+        before = std::move(again);
+        return steady;
+    }));
     bubble->move(560, 380);
     showBubble();
     const std::vector<ShownState> states = {{"idle", BubbleState::idle, false},
