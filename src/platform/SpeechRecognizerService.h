@@ -34,10 +34,9 @@ struct RecognitionResult {
     // when the hypothesis has no segments.
     std::optional<double> firstSegmentTimestamp;
     bool isFinal = false;
-    // The text stands for everything heard since the audio began: this
-    // recogniser keeps its own transcript across pauses and may rewrite any
-    // of it, so the text replaces what came before instead of being merged
-    // with it.
+    // The text stands for everything heard since the audio began (from a
+    // recogniser that keeps its own transcript across pauses and may rewrite
+    // any of it): it replaces what came before instead of being merged with it.
     bool coversWholeAudio = false;
 };
 
