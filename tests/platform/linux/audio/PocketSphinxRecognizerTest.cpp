@@ -381,7 +381,12 @@ TEST_F(PocketSphinxLiveSerially, PartialsFollowTheVoiceAndTheFinalComesAfterTheE
     ASSERT_TRUE(voiceHeard);
     const double onsetSeconds = static_cast<double>(framesBeforeVoice) / rate;
     EXPECT_GT(onsetSeconds, 1.0);
-    EXPECT_NEAR(*final->firstSegmentTimestamp, onsetSeconds, 0.3) << final->formattedText;
+    // The first word's time counts from the start of all the audio, not from
+    // where the decoder began to listen (that would be near 0). The decoder
+    // sometimes loses the short first word ("the") and begins the text with
+    // the next one, a few tenths of a second later.
+    EXPECT_GT(*final->firstSegmentTimestamp, onsetSeconds - 0.3) << final->formattedText;
+    EXPECT_LT(*final->firstSegmentTimestamp, onsetSeconds + 0.7) << final->formattedText;
 }
 
 }  // namespace
