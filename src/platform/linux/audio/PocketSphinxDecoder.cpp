@@ -92,10 +92,12 @@ PocketSphinxDecoder::PocketSphinxDecoder(const PocketSphinxModel& model) : handl
     // where the user waits for it (about 140 ms of processor time for a short
     // sentence, against 3 to 15 ms without), and on espeak-ng's test sentences
     // it made at most one word in forty better. The lattice pass stays:
-    // without it they came out clearly worse. The look-ahead reads five
-    // frames ahead: with ten, the first word came 40 ms later for no fewer
-    // errors; without it, 100 ms sooner, but two words in forty go wrong and
-    // the search takes half as much time again.
+    // without it they came out clearly worse. The look-ahead reads three
+    // frames ahead: the search waits for it, so each frame more delays the
+    // first word by 10 ms (with ten frames, 40 ms later than with five, for
+    // no fewer errors). Three instead of five made no clear difference to the
+    // errors on thirty espeak-ng sentences; without the look-ahead at all the
+    // search takes half as much time again.
     // The built-in silence removal is off: with it, word times drift later by
     // the silence it dropped, and they must count from the start of the
     // audio. Dither keeps exact digital silence (a muted or gated microphone)
@@ -104,7 +106,7 @@ PocketSphinxDecoder::PocketSphinxDecoder(const PocketSphinxModel& model) : handl
     // same words.
     handles_->config = cmd_ln_init(nullptr, ps_args(), TRUE, "-hmm", acoustic.c_str(), "-dict", dictionary.c_str(),
                                    model.grammar ? "-jsgf" : "-lm", languageModel.c_str(), "-samprate", "16000",
-                                   "-maxhmmpf", "3000", "-maxwpf", "10", "-pl_window", "5", "-fwdflat", "no",
+                                   "-maxhmmpf", "3000", "-maxwpf", "10", "-pl_window", "3", "-fwdflat", "no",
                                    "-remove_silence", "no", "-dither", "yes", "-seed", "1", nullptr);
     if (handles_->config) handles_->decoder = ps_init(handles_->config);
     if (!handles_->decoder)

@@ -13,6 +13,20 @@ constexpr const char* errorDomain = "pocketsphinx";
 // Asking the decoder for its hypothesis costs a little time; every 20 ms of
 // audio (about every microphone buffer) keeps the text close to the voice.
 constexpr std::size_t samplesBetweenHypotheses = 320;
+// Until the first words are shown the decoder hears every microphone buffer
+// as it comes. After that it wakes for this much audio at a time: each
+// wake-up costs processor time of its own (the decoder's tables must come
+// back into the processor's caches after other programs ran), and text that
+// grows in 60 ms steps still reads as live.
+constexpr double secondsPerWakeAfterFirstWords = 0.06;
+// A backlog (audio that queued up while the decoder was busy) still gets a
+// partial result for each such stretch of speech along the way.
+constexpr std::size_t samplesBetweenHypothesesAfterFirstWords = 960;
+
+// A buffer of unknown length is taken at once rather than waited on forever.
+double secondsOf(const AudioBuffer& buffer) {
+    return buffer.format.sampleRate > 0 ? buffer.frameCount / buffer.format.sampleRate : 1.0;
+}
 
 // The decoder's hypothesis always holds the whole text since the start, and
 // it rewrites earlier words as it hears more (even the first: "oh", then
@@ -59,13 +73,21 @@ void passThroughGate(const std::vector<std::int16_t>& samples, std::vector<std::
 
 }  // namespace
 
+bool PocketSphinxRequest::enoughQueuedLocked() const {
+    // A little less than asked for: buffers rarely add up to it exactly.
+    return !queued_.empty() && queuedSeconds_ >= wantedSeconds_ * 0.9;
+}
+
 void PocketSphinxRequest::append(const AudioBuffer& buffer) {
+    bool wake = false;
     {
         std::lock_guard lock(mutex_);
         if (ended_) return;
         queued_.push_back(buffer);
+        queuedSeconds_ += secondsOf(buffer);
+        wake = enoughQueuedLocked();
     }
-    changed_.notify_one();
+    if (wake) changed_.notify_one();
 }
 
 void PocketSphinxRequest::endAudio() {
@@ -87,11 +109,14 @@ std::size_t PocketSphinxRequest::queuedBufferCount() {
     return queued_.size();
 }
 
-bool PocketSphinxRequest::take(std::deque<AudioBuffer>& out, const std::atomic<bool>& cancelled) {
+bool PocketSphinxRequest::take(std::deque<AudioBuffer>& out, const std::atomic<bool>& cancelled,
+                              double atLeastSeconds) {
     std::unique_lock lock(mutex_);
-    changed_.wait(lock, [&] { return !queued_.empty() || ended_ || cancelled.load(); });
+    wantedSeconds_ = atLeastSeconds;
+    changed_.wait(lock, [&] { return enoughQueuedLocked() || ended_ || cancelled.load(); });
     out.swap(queued_);
     queued_.clear();
+    queuedSeconds_ = 0;
     return !(ended_ && out.empty());
 }
 
@@ -122,10 +147,16 @@ void runPocketSphinxRecognition(PocketSphinxDecoderPool& pool, PocketSphinxReque
     std::string reportedText;
     const bool reportsPartials = request.settings().shouldReportPartialResults;
 
-    while (!cancelled && request.take(buffers, cancelled)) {
+    // Nobody is waiting for words before the first ones are shown, or when
+    // no partial results are wanted at all.
+    const auto waitsForMoreAudio = [&] { return !reportsPartials || !reportedText.empty(); };
+    while (!cancelled && request.take(buffers, cancelled, waitsForMoreAudio() ? secondsPerWakeAfterFirstWords : 0)) {
         // Buffers that queued up while the decoder was busy (or loading) are
-        // worked off one by one, with partial results along the way.
-        for (const AudioBuffer& buffer : buffers) {
+        // worked off one by one, with partial results along the way: for
+        // every buffer until the first words are out, after them once per
+        // wake-up or per 60 ms of speech in a backlog.
+        for (std::size_t index = 0; index < buffers.size(); ++index) {
+            const AudioBuffer& buffer = buffers[index];
             if (cancelled) break;
             samples.clear();
             resampler.convert(buffer, samples);
@@ -138,6 +169,9 @@ void runPocketSphinxRecognition(PocketSphinxDecoderPool& pool, PocketSphinxReque
             samplesSinceHypothesis += gated.heardSamples;
             if (gated.endedSpeech) samplesSinceHypothesis = samplesBetweenHypotheses;
             if (!reportsPartials || samplesSinceHypothesis < samplesBetweenHypotheses) continue;
+            const bool lastOfBatch = index + 1 == buffers.size();
+            if (waitsForMoreAudio() && !lastOfBatch && samplesSinceHypothesis < samplesBetweenHypothesesAfterFirstWords)
+                continue;
             samplesSinceHypothesis = 0;
             const SpeechHypothesis hypothesis = utterances.hypothesis();
             if (hypothesis.text.empty() || hypothesis.text == reportedText) continue;

@@ -23,10 +23,11 @@ public:
 
     const RecognitionRequestSettings& settings() const { return settings_; }
 
-    // For the recognition thread: waits until audio or the end of it is
-    // there, or `interrupt` is called; moves the queued buffers into `out`.
-    // Returns false once the audio has ended and everything was taken.
-    bool take(std::deque<AudioBuffer>& out, const std::atomic<bool>& cancelled);
+    // For the recognition thread: waits until at least `atLeastSeconds` of
+    // audio (any audio, with 0) or the end of it is there, or `interrupt` is
+    // called; moves the queued buffers into `out`. Returns false once the
+    // audio has ended and everything was taken.
+    bool take(std::deque<AudioBuffer>& out, const std::atomic<bool>& cancelled, double atLeastSeconds = 0);
     void interrupt();
 
     // Buffers waiting for the recognition thread: how far decoding lags
@@ -37,7 +38,13 @@ private:
     const RecognitionRequestSettings settings_;
     std::mutex mutex_;
     std::condition_variable changed_;
+    bool enoughQueuedLocked() const;
+
     std::deque<AudioBuffer> queued_;
+    double queuedSeconds_ = 0;
+    // What the waiting recognition thread asked for: until then a new buffer
+    // does not wake it.
+    double wantedSeconds_ = 0;
     bool ended_ = false;
 };
 

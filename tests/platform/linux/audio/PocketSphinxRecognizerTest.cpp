@@ -14,6 +14,7 @@
 #include "harness/TemporaryDirectory.h"
 #include "platform/linux/audio/PocketSphinxDecoder.h"
 #include "platform/linux/audio/PocketSphinxDecoderPool.h"
+#include "platform/linux/audio/PocketSphinxRecognition.h"
 #include "platform/linux/audio/PocketSphinxRecognizerService.h"
 #include "platform/linux/audio/PulseAudioCapture.h"
 
@@ -46,6 +47,54 @@ TEST(PocketSphinxRecognizerService, AMissingModelIsNotAvailable) {
     auto recognizer = service.makeRecognizer("en_US");
     ASSERT_NE(recognizer, nullptr);
     EXPECT_FALSE(recognizer->isAvailable());
+}
+
+AudioBuffer millisecondsOfAudio(std::uint32_t milliseconds, double sampleRate = 16000) {
+    AudioBuffer buffer;
+    buffer.format.sampleRate = sampleRate;
+    buffer.format.channelCount = 1;
+    buffer.frameCount = static_cast<std::uint32_t>(sampleRate * milliseconds / 1000);
+    buffer.samples.assign(buffer.frameCount, 0.0f);
+    return buffer;
+}
+
+// Once the first words are shown the recognition thread asks for a batch of
+// audio; smaller buffers must pile up rather than wake it one by one, and
+// the end of the audio must still hand over whatever is left.
+TEST(PocketSphinxRequestQueue, AWaitingTakerGetsABatchAndTheEndHandsOverTheRest) {
+    std::atomic<bool> cancelled = false;
+    {
+        PocketSphinxRequest request({});
+        std::deque<AudioBuffer> taken;
+        std::thread taker([&] { request.take(taken, cancelled, 0.06); });
+        for (int buffer = 0; buffer < 3; ++buffer) {
+            std::this_thread::sleep_for(5ms);
+            request.append(millisecondsOfAudio(20));
+        }
+        taker.join();
+        EXPECT_EQ(taken.size(), 3u) << "woken before 60 ms of audio were queued";
+    }
+    {
+        PocketSphinxRequest request({});
+        request.append(millisecondsOfAudio(20));
+        request.endAudio();
+        std::deque<AudioBuffer> taken;
+        EXPECT_TRUE(request.take(taken, cancelled, 0.06));
+        EXPECT_EQ(taken.size(), 1u);
+        EXPECT_FALSE(request.take(taken, cancelled, 0.06));
+    }
+    {
+        // Asking for nothing takes any buffer; one of unknown length never stalls.
+        PocketSphinxRequest request({});
+        request.append(millisecondsOfAudio(10));
+        request.append(millisecondsOfAudio(10, 0));
+        std::deque<AudioBuffer> taken;
+        EXPECT_TRUE(request.take(taken, cancelled, 0));
+        EXPECT_EQ(taken.size(), 2u);
+        request.append(millisecondsOfAudio(10, 0));
+        EXPECT_TRUE(request.take(taken, cancelled, 0.06));
+        EXPECT_EQ(taken.size(), 1u);
+    }
 }
 
 class PocketSphinxRecognition : public ::testing::Test {
