@@ -53,7 +53,7 @@ struct Settings {
 
 std::unique_ptr<hub::HubWindow> makeWindow(Settings& settings) {
     auto model = std::make_unique<HubViewModel>(settings.store, std::make_shared<hub::QtHubFeedback>(),
-                                                std::make_shared<PortHubEnvironment>(HubEnvironmentPorts{&settings.store}),
+                                                std::make_shared<PortHubEnvironment>(HubEnvironmentPorts{&settings.store, nullptr, nullptr, nullptr, nullptr, nullptr}),
                                                 HubLocale{"en_US", "UTC"});
     return std::make_unique<hub::HubWindow>(std::move(model), nullptr);
 }

@@ -163,8 +163,9 @@ TEST_F(HubWindowTest, TheSmallestWindowFitsA1280x720ScreenAt150PercentAndClipsNo
                 EXPECT_GT(scroller->verticalScrollBar()->maximum(), 0);
             }
             // The dictionary field shows its whole hint.
-            if (auto* field = find<QLineEdit>(content(), "dictionaryField"); field && section == HubSection::dictionary)
+            if (auto* field = find<QLineEdit>(content(), "dictionaryField"); field && section == HubSection::dictionary) {
                 EXPECT_GE(field->width(), field->fontMetrics().horizontalAdvance(field->placeholderText()) + 16);
+            }
         }
     }
 }

@@ -22,7 +22,9 @@ bool WhisperModel::englishOnly() const {
 
 bool isEnglishOnlyModelFile(std::string_view fileName) {
     if (!fileName.starts_with("ggml-") || !fileName.ends_with(".bin") || fileName.size() <= 9) return false;
-    return WhisperModel{std::string(fileName.substr(5, fileName.size() - 9))}.englishOnly();
+    WhisperModel model;
+    model.name = std::string(fileName.substr(5, fileName.size() - 9));
+    return model.englishOnly();
 }
 
 const WhisperModelCatalogue& publishedWhisperModels() {

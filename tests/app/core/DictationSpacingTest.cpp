@@ -140,7 +140,9 @@ TEST_F(DictationSpacing, TheSecondDictationIntoTheSameFieldIsSpacedOnlyWhenTheCa
         c.between(t);
         t.run();
         EXPECT_EQ(t.dictate("all good!"), c.second);
-        if (c.readableField) EXPECT_EQ(t.editorField->value(), c.field);
+        if (c.readableField) {
+            EXPECT_EQ(t.editorField->value(), c.field);
+        }
         // The history keeps the words as said, without the space.
         ASSERT_EQ(t.store.recent().size(), 2u);
         EXPECT_EQ(t.store.recent()[0].text, "All good!");

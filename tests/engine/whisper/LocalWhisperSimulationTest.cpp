@@ -585,8 +585,14 @@ TEST_F(LocalWhisperSimulation, ProbeCountsOnlyStatusesUpTo499WithinItsLimits) {
     for (const auto& c : cases) {
         world_.foreignServer = c.reply;
         std::optional<bool> answered;
-        auto server = WarmWhisperServer::create({queue_, launcher_, http_, [this] { return locations_; },
-                                                 scratch_.path(), 4, 18131, nullptr});
+        WarmWhisperServerSettings settings;
+        settings.mainQueue = queue_;
+        settings.processLauncher = launcher_;
+        settings.httpClient = http_;
+        settings.searchLocations = [this] { return locations_; };
+        settings.temporaryDirectory = scratch_.path();
+        settings.port = 18131;
+        auto server = WarmWhisperServer::create(std::move(settings));
         server->probe("http://127.0.0.1:18131/", [&](bool up) { answered = up; });
         queue_->advanceBy(1s);
         ASSERT_TRUE(answered) << c.name;

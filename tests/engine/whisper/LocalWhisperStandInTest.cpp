@@ -369,8 +369,14 @@ TEST_F(LocalWhisperStandIns, UndecodableAudioGivesNoTextOnBothPaths) {
     const fs::path wav = scratch_.path() / "broken.wav";
     ScratchFolder::write(wav, "RIFF but nothing after it");
 
-    auto server = WarmWhisperServer::create({queue_, launcher_, http_, [this] { return locations_; },
-                                             scratch_.path(), 4, port_, nullptr});
+    WarmWhisperServerSettings settings;
+    settings.mainQueue = queue_;
+    settings.processLauncher = launcher_;
+    settings.httpClient = http_;
+    settings.searchLocations = [this] { return locations_; };
+    settings.temporaryDirectory = scratch_.path();
+    settings.port = port_;
+    auto server = WarmWhisperServer::create(std::move(settings));
     std::optional<std::variant<std::string, EngineError>> reply;
     server->postWav(whisperServerURL(port_), wav, [&](WarmWhisperServer::UploadReply r) { reply = r.result; });
     ASSERT_TRUE(queue_->runUntil([&] { return reply.has_value(); }));

@@ -17,7 +17,7 @@ TEST_F(PortEnvironment, ReadsDevicesRecogniserAccessibilityAndKey) {
     audio->setDevices(std::vector<AudioDeviceInfo>{{7, "vmic", "Virtual microphone"}});
     speech->setLanguageSupport("de_DE", std::nullopt);
     accessibility->trusted = false;
-    PortHubEnvironment ports({&store, audio, speech, nullptr, accessibility});
+    PortHubEnvironment ports({&store, audio, speech, nullptr, accessibility, nullptr});
 
     ASSERT_EQ(ports.inputDevices().size(), 1u);
     EXPECT_EQ(ports.inputDevices()[0].name, "Virtual microphone");
@@ -38,7 +38,7 @@ TEST_F(PortEnvironment, ReadsDevicesRecogniserAccessibilityAndKey) {
 }
 
 TEST_F(PortEnvironment, MissingPortsReadAsNothingThere) {
-    PortHubEnvironment ports({&store, nullptr, nullptr, nullptr, nullptr});
+    PortHubEnvironment ports({&store, nullptr, nullptr, nullptr, nullptr, nullptr});
     EXPECT_TRUE(ports.inputDevices().empty());
     EXPECT_NE(ports.speechRecognitionAuthorization(), SpeechAuthorizationStatus::authorized);
     EXPECT_FALSE(ports.supportsOnDeviceRecognition("en_US"));
