@@ -15,6 +15,7 @@
 #include "platform/sim/SimProcessLauncher.h"
 #include "platform/sim/SimSpeechRecognizerService.h"
 #include "platform/sim/SimTemporaryFiles.h"
+#include "engine/whisper/WarmServerSettings.h"
 #include "engine/whisper/WhisperTestFiles.h"
 
 namespace tavlo {
@@ -585,14 +586,8 @@ TEST_F(LocalWhisperSimulation, ProbeCountsOnlyStatusesUpTo499WithinItsLimits) {
     for (const auto& c : cases) {
         world_.foreignServer = c.reply;
         std::optional<bool> answered;
-        WarmWhisperServerSettings settings;
-        settings.mainQueue = queue_;
-        settings.processLauncher = launcher_;
-        settings.httpClient = http_;
-        settings.searchLocations = [this] { return locations_; };
-        settings.temporaryDirectory = scratch_.path();
-        settings.port = 18131;
-        auto server = WarmWhisperServer::create(std::move(settings));
+        auto server = WarmWhisperServer::create(
+            testing::warmServerSettings(queue_, launcher_, http_, [this] { return locations_; }, scratch_.path(), 18131));
         server->probe("http://127.0.0.1:18131/", [&](bool up) { answered = up; });
         queue_->advanceBy(1s);
         ASSERT_TRUE(answered) << c.name;

@@ -25,6 +25,7 @@
 #include "platform/sim/SimAudioFileWriter.h"
 #include "platform/sim/SimSpeechRecognizerService.h"
 #include "platform/sim/SimTemporaryFiles.h"
+#include "engine/whisper/WarmServerSettings.h"
 #include "engine/whisper/WhisperTestFiles.h"
 
 namespace tavlo {
@@ -369,14 +370,8 @@ TEST_F(LocalWhisperStandIns, UndecodableAudioGivesNoTextOnBothPaths) {
     const fs::path wav = scratch_.path() / "broken.wav";
     ScratchFolder::write(wav, "RIFF but nothing after it");
 
-    WarmWhisperServerSettings settings;
-    settings.mainQueue = queue_;
-    settings.processLauncher = launcher_;
-    settings.httpClient = http_;
-    settings.searchLocations = [this] { return locations_; };
-    settings.temporaryDirectory = scratch_.path();
-    settings.port = port_;
-    auto server = WarmWhisperServer::create(std::move(settings));
+    auto server = WarmWhisperServer::create(
+        testing::warmServerSettings(queue_, launcher_, http_, [this] { return locations_; }, scratch_.path(), port_));
     std::optional<std::variant<std::string, EngineError>> reply;
     server->postWav(whisperServerURL(port_), wav, [&](WarmWhisperServer::UploadReply r) { reply = r.result; });
     ASSERT_TRUE(queue_->runUntil([&] { return reply.has_value(); }));
