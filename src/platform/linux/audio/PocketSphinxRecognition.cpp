@@ -21,7 +21,8 @@ constexpr std::size_t samplesBetweenHypotheses = 320;
 constexpr double secondsPerWakeAfterFirstWords = 0.06;
 // A backlog (audio that queued up while the decoder was busy) still gets a
 // partial result for each such stretch of speech along the way.
-constexpr std::size_t samplesBetweenHypothesesAfterFirstWords = 960;
+constexpr std::size_t samplesBetweenHypothesesAfterFirstWords =
+    static_cast<std::size_t>(secondsPerWakeAfterFirstWords * 16000);  // the decoder hears 16 kHz
 
 // A buffer of unknown length is taken at once rather than waited on forever.
 double secondsOf(const AudioBuffer& buffer) {
